@@ -1,0 +1,185 @@
+// varnoth-cli ls, get and put end to end against real servers: exit status,
+// stderr and the files on both sides.
+#include "FtpServers.h"
+#include "TestEnv.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+struct CliResult {
+    int exitCode = -1;
+    QByteArray out, err;
+};
+
+CliResult runCli(const QStringList& args, int timeoutMs = 60000)
+{
+    QProcess p;
+    p.start(testenv::buildDir() + "/src/cli/varnoth-cli", args);
+    p.closeWriteChannel();
+    CliResult r;
+    if (!p.waitForFinished(timeoutMs)) {
+        p.kill();
+        p.waitForFinished();
+        r.err = "timed out";
+        return r;
+    }
+    r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -2;
+    r.out = p.readAllStandardOutput();
+    r.err = p.readAllStandardError();
+    return r;
+}
+
+QByteArray fileBytes(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+void putFile(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+
+QByteArray pattern(int n)
+{
+    QByteArray b(n, Qt::Uninitialized);
+    for (int i = 0; i < n; ++i)
+        b[i] = char((i * 7 + i / 251) & 0xff);
+    return b;
+}
+
+QString url(const testftp::FtpServer& s, const QString& path, bool withLogin = true)
+{
+    const QString login = withLogin ? s.user() + ":" + s.password() + "@" : QString();
+    return "ftp://" + login + "127.0.0.1:" + QString::number(s.port()) + "/" + path;
+}
+
+} // namespace
+
+TEST(CliTransfer, GetPutLsAgainstPyftpdlibInBothModes)
+{
+    testftp::FtpServer srv;
+    QString error;
+    ASSERT_TRUE(srv.startPyftpdlib(&error)) << error.toStdString();
+    QTemporaryDir tmp;
+    const QByteArray content = pattern(1500000);
+    putFile(tmp.filePath("local.bin"), content);
+    for (const QStringList& mode : {QStringList(), QStringList{"--active"}}) {
+        SCOPED_TRACE(mode.join(' ').toStdString());
+        // A name with a space and non-ASCII letters, percent-encoded in the URL.
+        CliResult r = runCli(QStringList{"put"} + mode + QStringList{tmp.filePath("local.bin"), url(srv, "d%C3%A9j%C3%A0%20vu.bin")});
+        ASSERT_EQ(r.exitCode, 0) << r.err.constData();
+        EXPECT_EQ(fileBytes(QDir(srv.dataDir()).filePath(QString::fromUtf8("déjà vu.bin"))), content);
+
+        r = runCli(QStringList{"get"} + mode + QStringList{url(srv, "d%C3%A9j%C3%A0%20vu.bin"), tmp.filePath("back.bin")});
+        ASSERT_EQ(r.exitCode, 0) << r.err.constData();
+        EXPECT_EQ(fileBytes(tmp.filePath("back.bin")), content);
+
+        r = runCli(QStringList{"ls"} + mode + QStringList{url(srv, "")});
+        ASSERT_EQ(r.exitCode, 0) << r.err.constData();
+        EXPECT_TRUE(r.out.contains("déjà vu.bin")) << r.out.constData();
+    }
+}
+
+TEST(CliTransfer, ResumeAndVerboseDialogueHidesThePassword)
+{
+    testftp::FtpServer srv;
+    QString error;
+    ASSERT_TRUE(srv.startPyftpdlib(&error)) << error.toStdString();
+    QTemporaryDir tmp;
+    const QByteArray content = pattern(800000);
+    putFile(QDir(srv.dataDir()).filePath("big.bin"), content);
+    putFile(tmp.filePath("big.bin"), content.left(300000));
+    CliResult r = runCli({"get", "-v", "--resume", "--user", srv.user(), "--password", srv.password(),
+                          url(srv, "big.bin", false), tmp.filePath("big.bin")});
+    ASSERT_EQ(r.exitCode, 0) << r.err.constData();
+    EXPECT_EQ(fileBytes(tmp.filePath("big.bin")), content);
+    EXPECT_TRUE(r.err.contains("> REST 300000"));
+    EXPECT_TRUE(r.err.contains("> PASS ****"));
+    EXPECT_FALSE(r.err.contains(srv.password().toUtf8()));
+
+    // Upload resume: the server holds the first part.
+    putFile(QDir(srv.dataDir()).filePath("up.bin"), content.left(123456));
+    putFile(tmp.filePath("up.bin"), content);
+    r = runCli({"put", "--resume", tmp.filePath("up.bin"), url(srv, "up.bin")});
+    ASSERT_EQ(r.exitCode, 0) << r.err.constData();
+    EXPECT_EQ(fileBytes(QDir(srv.dataDir()).filePath("up.bin")), content);
+}
+
+TEST(CliTransfer, FailuresExitNonZeroWithTheServersLine)
+{
+    testftp::FtpServer srv;
+    QString error;
+    ASSERT_TRUE(srv.startVsftpd(&error) || srv.startPyftpdlib(&error)) << error.toStdString();
+    QTemporaryDir tmp;
+    CliResult r = runCli({"get", url(srv, srv.remotePrefix() + "missing.bin"), tmp.filePath("m")});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_TRUE(r.err.contains("550")) << r.err.constData();
+
+    r = runCli({"ls", QStringLiteral("ftp://nobody:wrong@127.0.0.1:%1/").arg(srv.port())});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_TRUE(r.err.contains("530")) << r.err.constData();
+
+    r = runCli({"get", QStringLiteral("ftp://127.0.0.1:%1/x").arg(testenv::freePort()), tmp.filePath("x")});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_TRUE(r.err.contains("Winsock error #10061")) << r.err.constData();
+
+    r = runCli({"put", tmp.filePath("does-not-exist"), url(srv, srv.remotePrefix())});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_TRUE(r.err.contains("Unable to open local file")) << r.err.constData();
+
+    r = runCli({"get", "http://example.org/x"});
+    EXPECT_EQ(r.exitCode, 2);
+
+    r = runCli({"get", "--help"});
+    EXPECT_EQ(r.exitCode, 0);
+    for (const char* option : {"--active", "--ascii", "--resume", "--proxy", "--socks4", "--socks4a", "--socks5",
+                               "--socks-user", "--socks-password", "--timeout", "--verbose", "--user", "--password"})
+        EXPECT_TRUE(r.out.contains(option)) << option;
+}
+
+TEST(CliTransfer, VsftpdActiveUploadAndPassiveDownload)
+{
+    testftp::FtpServer srv;
+    QString error;
+    if (!srv.startVsftpd(&error)) {
+        if (testenv::underCi())
+            FAIL() << error.toStdString();
+        GTEST_SKIP() << error.toStdString();
+    }
+    QTemporaryDir tmp;
+    const QByteArray content = pattern(2000000);
+    putFile(tmp.filePath("v.bin"), content);
+    CliResult r = runCli({"put", "--active", tmp.filePath("v.bin"), url(srv, "pub/")});
+    ASSERT_EQ(r.exitCode, 0) << r.err.constData();
+    EXPECT_EQ(fileBytes(QDir(srv.dataDir()).filePath("v.bin")), content);
+    r = runCli({"get", url(srv, "pub/v.bin"), tmp.filePath("v2.bin")});
+    ASSERT_EQ(r.exitCode, 0) << r.err.constData();
+    EXPECT_EQ(fileBytes(tmp.filePath("v2.bin")), content);
+}
+
+TEST(CliTransfer, ThroughFtpProxy)
+{
+    testftp::FtpServer srv, proxy;
+    QString error;
+    ASSERT_TRUE(srv.startPyftpdlib(&error)) << error.toStdString();
+    if (!proxy.startFtpProxy(&error)) {
+        if (testenv::underCi())
+            FAIL() << error.toStdString();
+        GTEST_SKIP() << error.toStdString();
+    }
+    QTemporaryDir tmp;
+    putFile(QDir(srv.dataDir()).filePath("p.txt"), "proxied");
+    CliResult r = runCli({"get", "-v", "--proxy", QStringLiteral("127.0.0.1:%1").arg(proxy.port()), url(srv, "p.txt"),
+                          tmp.filePath("p.txt")});
+    ASSERT_EQ(r.exitCode, 0) << r.err.constData();
+    EXPECT_EQ(fileBytes(tmp.filePath("p.txt")), "proxied");
+    EXPECT_TRUE(r.err.contains(QStringLiteral("> USER alice@127.0.0.1:%1").arg(srv.port()).toUtf8())) << r.err.constData();
+}
